@@ -16,6 +16,7 @@ HIDDEN = "<hidden>"
 CREDENTIAL_KEYS = [
     "Password", "IMAP password", "OAuth Token", "access_token", "clientSecret", "Session-Cookie", "Cookies",
     "privateKey", "Encryption Key", "KeyMaterial", "Pass-Phrase", "Authorization", "com.example.credential.1",
+    "pw", "userPw", "IMAPPass", "PIN", "OAuthState", "Bearer", "sessionId", "Session", "otpSeed", "OTP",
 ]
 LEGACY_MAIL_ACCOUNTS = {
     "DeliveryAccounts": [{"AccountType": "SMTPAccount", "uniqueId": "SMTP"}],
@@ -45,6 +46,8 @@ class Planter:
         for key in CREDENTIAL_KEYS:
             planted[key] = self._secret()
         planted["Picture"] = f"{MARK}-{next(self._numbers)}".encode()
+        planted["Server"] = f"https://june:{MARK}-{next(self._numbers)}@example.com/path"
+        planted["Servers"] = {"All": [f"imap://{MARK}-{next(self._numbers)}@example.com"]}
         return planted
 
     def _secret(self):

@@ -52,13 +52,50 @@ TEST(Descriptions, HideCredentials) {
 }
 
 TEST(Descriptions, TakeAKeyForACredentialByTheWordsInIt) {
-  for (const char* const key : {"password", "PASSWORD", "IMAP Password", "pass-code", "Auth_Token", "clientSecret",
-                                "private key", "APIKey", "Cookies", "PinCode", "Master Key", "KeyMaterial"}) {
+  for (const char* const key :
+       {"password", "PASSWORD", "IMAP Password", "pass-code",  "Auth_Token",  "clientSecret", "private key",
+        "APIKey",   "Cookies",  "PinCode",       "Master Key", "KeyMaterial", "Bearer",       "OAuthState",
+        "pw",       "PW",       "userPw",        "user_pw",    "dbpwd",       "Pass",         "IMAPPass",
+        "pass.1",   "Pin",      "PIN",           "PINNumber",  "devicePin",   "otp",          "OTPSeed",
+        "otpauth",  "Session",  "sessionid",     "Session-ID", "JSESSIONID"}) {
     EXPECT_TRUE(namesCredential(key)) << key;
   }
-  for (const char* const key :
-       {"", "Username", "Login_Key", "CalDAV_Server_Key", "CalDAV_PrincipalPath_Key", "Hostname", "Pass", "Pin"}) {
+  for (const char* const key : {"",
+                                "Username",
+                                "Login_Key",
+                                "CalDAV_Server_Key",
+                                "CalDAV_PrincipalPath_Key",
+                                "Hostname",
+                                "Compass",
+                                "Bypass",
+                                "Passive",
+                                "Spinner",
+                                "Pins",
+                                "Shipping",
+                                "Sessions",
+                                "ActiveSessions",
+                                "Option",
+                                "Stop",
+                                "Laptop",
+                                "PowerWord",
+                                "OpWord",
+                                "Pwn"}) {
     EXPECT_FALSE(namesCredential(key)) << key;
+  }
+}
+
+TEST(Descriptions, HideTheUserPartOfEveryURLInAText) {
+  const std::vector<std::pair<std::string, std::string>> rows{
+      {"https://june:s3cret@host/path", "https://<hidden>@host/path"},
+      {"see imap://s3cret@a, https://x:y@z@b?q=1", "see imap://<hidden>@a, https://<hidden>@b?q=1"},
+      {"https://host/june@home", "https://host/june@home"},
+      {"june@host", "june@host"},
+      {"://@", "://<hidden>@"},
+      {"://", "://"}};
+  for (const auto& [text, shown] : rows) {
+    EXPECT_EQ(records::withoutUserParts(text), shown);
+    EXPECT_EQ(description(PropertyValue{Array{text}}), "(\"" + shown + "\")");
+    EXPECT_EQ(records::presentable("URL", Dictionary{{"Deep", text}}), (PropertyValue{Dictionary{{"Deep", shown}}}));
   }
 }
 
